@@ -1,0 +1,1 @@
+// Placeholder: replaced by the V4L2 backend.
