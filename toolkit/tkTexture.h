@@ -31,6 +31,7 @@ private:
     GLuint id_ = 0;
     GLenum target_ = GL_TEXTURE_2D;
     int width_ = 0, height_ = 0;        // allocated image size
+    int shownWidth_ = 0, shownHeight_ = 0;  // size of the latest upload, drawn whole
     int texWidth_ = 0, texHeight_ = 0;  // storage size (power of two on the 2D path)
     GLenum internalFormat_ = GL_RGB;
 };

@@ -1,0 +1,13 @@
+// Internal to the toolkit: the drawing state that the run loop sets up around
+// each frame. Pairs with tkGraphics.cpp (drawing) and tkAppRunner.cpp (loop).
+// Needs the window's GL context current.
+#pragma once
+
+// Puts the GL into the drawing layer's standing state: fill mode, blending off,
+// line smoothing off, no depth test, drawing colour opaque white.
+void tkInitDrawingState();
+
+// Starts a frame in a window of width x height: viewport over the whole window,
+// projection in window pixels (origin top-left, y down), everything cleared
+// with the background colour (colour and depth).
+void tkBeginFrame(int width, int height);
