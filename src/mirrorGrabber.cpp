@@ -3,6 +3,8 @@
 // initialised at that size, and on tkTexture for the upload and the drawing.
 #include "mirrorGrabber.h"
 
+#include "mirrorRows.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -67,16 +69,7 @@ unsigned char* mirrorGrabber::getColor(int px, int py) {
     return colorAnswer;
 }
 
+// One pass over the frame with the fastest row mirror the CPU supports.
 void mirrorRowsRGB(const unsigned char* src, unsigned char* dst, int width, int height) {
-    const size_t rowBytes = size_t(width) * 3;
-    for (int r = 0; r < height; ++r) {
-        const unsigned char* s = src + r * rowBytes;
-        unsigned char* d = dst + r * rowBytes + rowBytes;
-        for (int c = 0; c < width; ++c, s += 3) {
-            d -= 3;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
-    }
+    mirrorRowsBest(src, dst, width, height);
 }
