@@ -23,11 +23,12 @@ float fraction(int component) {
 }
 
 // Fills cover the pixels whose centres they contain, so a fill from whole
-// number x to x + w covers columns x .. x + w - 1 exactly. Lines are moved half
-// a pixel so that a line at whole-number coordinates runs through pixel
-// centres: a line from (x1, y) to (x2, y) lights row y, columns x1 .. x2 - 1,
-// instead of falling on the edge between two rows.
-constexpr float kLineOffset = 0.5f;
+// number x to x + w covers columns x .. x + w - 1 exactly. Lines are moved into
+// the pixel below and right of their whole-number coordinates, well inside that
+// pixel's diamond (3/8, not 1/2, which rounding puts on either side of a
+// diamond's edge): a line from (x1, y) to (x2, y) then lights row y, columns
+// x1 .. x2 - 1, and a closed loop lights each of its pixels once.
+constexpr float kLineOffset = 0.375f;
 
 void lineVertex(float x, float y) { glVertex2f(x + kLineOffset, y + kLineOffset); }
 
