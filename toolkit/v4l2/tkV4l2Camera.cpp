@@ -99,6 +99,18 @@ void tkV4l2Camera::sayOnce(unsigned fault, const char* format, ...) {
     va_end(args);
 }
 
+// A failed call on a device, in words a user can act on.
+void tkV4l2Camera::sayFailed(const std::string& path, const char* doing, int err) const {
+    const char* reason = std::strerror(err);
+    if (err == EACCES || err == EPERM)
+        say("%s: permission denied (%s); the user may need to be in the 'video' group", path.c_str(),
+            reason);
+    else if (err == EBUSY)
+        say("%s: device busy (%s): another program is using it", path.c_str(), reason);
+    else
+        say("%s: cannot %s (%s)", path.c_str(), doing, reason);
+}
+
 // ---- finding a camera -----------------------------------------------------
 
 bool tkV4l2Camera::openFirst(int width, int height) {
@@ -151,13 +163,7 @@ bool tkV4l2Camera::open(const std::string& path, bool* existed) {
     if (!*existed) return false;
     say("trying %s", path.c_str());
     if (fd < 0) {
-        if (err == EACCES || err == EPERM)
-            say("%s: permission denied (%s); the user may need to be in the 'video' group",
-                path.c_str(), std::strerror(err));
-        else if (err == EBUSY)
-            say("%s: device busy (%s): another program is using it", path.c_str(), std::strerror(err));
-        else
-            say("%s: cannot open (%s)", path.c_str(), std::strerror(err));
+        sayFailed(path, "open it", err);
         return false;
     }
     fd_ = fd;
@@ -251,7 +257,7 @@ tkV4l2Camera::Step tkV4l2Camera::init(const Mode& mode, int width, int height) {
     if (xioctl(fd_, VIDIOC_S_FMT, &fmt) < 0) {
         const int err = errno;
         if (err == EBUSY) {
-            say("%s: device busy (%s): another program is using it", dev, std::strerror(err));
+            sayFailed(path_, "set the format", err);
             return Step::giveUp;
         }
         say("%s: format %s %dx%d refused (%s)", dev, fourccName(mode.fourcc).c_str(), mode.width,
@@ -293,11 +299,7 @@ tkV4l2Camera::Step tkV4l2Camera::init(const Mode& mode, int width, int height) {
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
     if (xioctl(fd_, VIDIOC_REQBUFS, &req) < 0) {
-        const int err = errno;
-        if (err == EBUSY)
-            say("%s: device busy (%s): another program is using it", dev, std::strerror(err));
-        else
-            say("%s: cannot get capture buffers (%s)", dev, std::strerror(err));
+        sayFailed(path_, "get capture buffers", errno);
         return Step::giveUp;
     }
     buffers_.assign(req.count, Buffer{MAP_FAILED, 0});
@@ -339,10 +341,7 @@ tkV4l2Camera::Step tkV4l2Camera::start() {
                 std::strerror(err));
             return Step::next;
         }
-        if (err == EBUSY)
-            say("%s: device busy (%s): another program is using it", path_.c_str(), std::strerror(err));
-        else
-            say("%s: cannot start capture (%s)", path_.c_str(), std::strerror(err));
+        sayFailed(path_, "start capture", err);
         return Step::giveUp;
     }
     streaming_ = true;

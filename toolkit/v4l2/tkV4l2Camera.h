@@ -64,6 +64,7 @@ private:
     void lost(const char* what);
 
     void say(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void sayFailed(const std::string& path, const char* doing, int err) const;
     void sayOnce(unsigned fault, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     bool verbose_;
