@@ -7,7 +7,7 @@
  * Window ids are accepted in decimal or 0x hex and printed in decimal. Exit status
  * 1 with a message on standard error when the display, the window or its pixels
  * cannot be had. Relies on Xlib only (XGetImage of a window without a compositor
- * returns what is on the screen). */
+ * returns what is on the screen, so only the part on the screen can be read). */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -133,37 +133,47 @@ static unsigned char channel(unsigned long pixel, int shift, int bits)
     return (unsigned char)(bits >= 8 ? v >> (bits - 8) : v * 255 / ((1UL << bits) - 1));
 }
 
+/* The window's pixels; the parts off the screen (freeglut without a window
+ * manager puts windows at -1,-1) have no content and come out black. */
 static void grab(Display *d, Window w)
 {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a))
+    int ax, ay;
+    unsigned width, height;
+    if (!geometry(d, w, &ax, &ay, &width, &height))
         die("no such window");
-    XImage *img = XGetImage(d, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
-    XSync(d, False);
-    if (!img || x_error_seen)
-        die("cannot read the window's pixels (is it mapped and on the screen?)");
-    int rs, rb, gs, gb, bs, bb;
-    mask_shift(img->red_mask, &rs, &rb);
-    mask_shift(img->green_mask, &gs, &gb);
-    mask_shift(img->blue_mask, &bs, &bb);
-    if (!rb || !gb || !bb)
-        die("the window's visual has no RGB masks");
+    int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    int x0 = ax < 0 ? -ax : 0, y0 = ay < 0 ? -ay : 0;
+    int x1 = ax + (int)width > sw ? sw - ax : (int)width;
+    int y1 = ay + (int)height > sh ? sh - ay : (int)height;
 
-    printf("P6\n%d %d\n255\n", img->width, img->height);
-    unsigned char *row = malloc((size_t)img->width * 3);
-    if (!row)
+    unsigned char *out = calloc((size_t)width * height, 3);
+    if (!out)
         die("out of memory");
-    for (int y = 0; y < img->height; y++) {
-        for (int x = 0; x < img->width; x++) {
-            unsigned long p = XGetPixel(img, x, y);
-            row[x * 3] = channel(p, rs, rb);
-            row[x * 3 + 1] = channel(p, gs, gb);
-            row[x * 3 + 2] = channel(p, bs, bb);
+    if (x1 > x0 && y1 > y0) {
+        XImage *img = XGetImage(d, w, x0, y0, (unsigned)(x1 - x0), (unsigned)(y1 - y0), AllPlanes, ZPixmap);
+        XSync(d, False);
+        if (!img || x_error_seen)
+            die("cannot read the window's pixels (is it mapped?)");
+        int rs, rb, gs, gb, bs, bb;
+        mask_shift(img->red_mask, &rs, &rb);
+        mask_shift(img->green_mask, &gs, &gb);
+        mask_shift(img->blue_mask, &bs, &bb);
+        if (!rb || !gb || !bb)
+            die("the window's visual has no RGB masks");
+        for (int y = 0; y < img->height; y++) {
+            unsigned char *p = out + ((size_t)(y + y0) * width + (size_t)x0) * 3;
+            for (int x = 0; x < img->width; x++, p += 3) {
+                unsigned long pixel = XGetPixel(img, x, y);
+                p[0] = channel(pixel, rs, rb);
+                p[1] = channel(pixel, gs, gb);
+                p[2] = channel(pixel, bs, bb);
+            }
         }
-        fwrite(row, 3, (size_t)img->width, stdout);
+        XDestroyImage(img);
     }
-    free(row);
-    XDestroyImage(img);
+    printf("P6\n%u %u\n255\n", width, height);
+    fwrite(out, 3, (size_t)width * height, stdout);
+    free(out);
 }
 
 int main(int argc, char **argv)
