@@ -42,11 +42,11 @@ bool hasExtension(const char* list, const char* name) {
 }  // namespace
 
 void tkX11RequireDisplay() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display) {
-        XCloseDisplay(display);
-        return;
-    }
+    // The probe connection stays open: were it the server's only client, closing
+    // it would make a freshly started server reset, and freeglut's own connection
+    // would then be refused.
+    static Display* display = XOpenDisplay(nullptr);
+    if (display) return;
     if (displayName()[0] == '\0')
         std::printf("tk: cannot open a window: DISPLAY is not set (no X server to show it on)\n");
     else
