@@ -29,7 +29,11 @@ INSTANTIATE_TEST_SUITE_P(Values, PointerNarrowing,
                                            Narrowing{700, 700}, Narrowing{32767, 32767},
                                            Narrowing{32768, -32768}, Narrowing{65535, -1},
                                            Narrowing{65536, 0}, Narrowing{65636, 100},
-                                           Narrowing{-32768, -32768}, Narrowing{-32769, 32767}));
+                                           Narrowing{-32768, -32768}, Narrowing{-32769, 32767}),
+                         [](const auto& info) {
+                             const int v = info.param.delivered;
+                             return (v < 0 ? "minus" + std::to_string(-v) : std::to_string(v));
+                         });
 
 TEST(Pointer, DragOutsideTheWindowIsKeptAsItCame) {
     testApp app;
