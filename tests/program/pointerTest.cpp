@@ -7,6 +7,7 @@
 namespace {
 
 struct Narrowing { int delivered; int16_t stored; };
+void PrintTo(const Narrowing& n, std::ostream* os) { *os << n.delivered << " -> " << n.stored; }
 
 class PointerNarrowing : public ::testing::TestWithParam<Narrowing> {};
 
