@@ -1,14 +1,13 @@
 // eventsApp: shows every call the run loop makes into an application, one
 // numbered line each on standard output ("3: mouseDragged 10 20 button 2
 // event 10 20"), so that end-to-end tests can drive it with real X events.
-// EVENTS_APP_SETUP_DELAY=seconds makes setup sleep after printing "setup",
-// leaving the window open but not yet drawn for that long.
+// EVENTS_APP_HOLD_SETUP=1 makes setup, after printing "setup", wait for a line
+// on standard input: the window is open but nothing has been drawn meanwhile.
 #include "tkAppRunner.h"
 #include "tkGraphics.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -28,8 +27,10 @@ public:
     void setup() override {
         report("setup");
         std::fflush(stdout);
-        if (const char* delay = std::getenv("EVENTS_APP_SETUP_DELAY"))
-            usleep(useconds_t(std::atof(delay) * 1e6));
+        if (std::getenv("EVENTS_APP_HOLD_SETUP")) {
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin)) report("no line on standard input");
+        }
     }
     void update() override { tkBackground(30, 60, 90); }
     void draw() override {
