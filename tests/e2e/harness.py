@@ -189,8 +189,12 @@ class App:
         self._reader.start()
         display.apps.append(self)
         if wait_window:
-            self._find_window(known)
-            self._wait_drawn()
+            try:
+                self._find_window(known)
+                self._wait_drawn()
+            except BaseException:
+                self.kill()
+                raise
 
     def __enter__(self):
         return self

@@ -2,6 +2,7 @@
 finding and grabbing its window, real pointer and key events, resizing, exit
 status, and the fake camera preloaded into an OpenGL program."""
 import os
+import tempfile
 import unittest
 
 import harness
@@ -80,12 +81,11 @@ class HarnessTest(unittest.TestCase):
             self.assertEqual(harness.decode_coords(rgb), (column, row, frame))
 
     def test_png_is_written(self):
-        path = os.path.join(self.display.env.get("TMPDIR", "/tmp"), "harness-selftest.png")
-        harness.Image(2, 1, bytes([1, 2, 3, 4, 5, 6])).save_png(path)
-        with open(path, "rb") as f:
-            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
-        os.unlink(path)
-
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "picture.png")
+            harness.Image(2, 1, bytes([1, 2, 3, 4, 5, 6])).save_png(path)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 if __name__ == "__main__":
     unittest.main()

@@ -66,7 +66,7 @@ static int fifo_pop(struct fifo *f)
     return index;
 }
 
-static int64_t now_ns(void)
+int64_t fc_now_ns(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -259,7 +259,7 @@ static void advance(struct fc_device *dev)
 {
     if (!dev->streaming || dev->gone)
         return;
-    int64_t now = now_ns();
+    int64_t now = fc_now_ns();
     for (int64_t due; (due = due_ns(dev, dev->next)) <= now; dev->next++) {
         dev->generated++;
         if (dev->queued.count == 0) {
@@ -443,7 +443,7 @@ static int stream(struct fc_device *dev, unsigned long request, const int *type)
         return EINVAL;
     if (!dev->streaming) {
         dev->streaming = true;
-        dev->start_ns = now_ns();
+        dev->start_ns = fc_now_ns();
         dev->next = 0;
     }
     return 0;
@@ -510,7 +510,7 @@ int64_t fc_device_wait_ns(struct fc_device *dev)
 {
     if (!dev->streaming || dev->gone || dev->queued.count == 0)
         return -1;
-    int64_t wait = due_ns(dev, dev->next) - now_ns();
+    int64_t wait = due_ns(dev, dev->next) - fc_now_ns();
     return wait > 0 ? wait : 0;
 }
 

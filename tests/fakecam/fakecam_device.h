@@ -13,6 +13,9 @@
 
 struct fc_device;
 
+/* CLOCK_MONOTONIC in nanoseconds: the clock frames are timed by. */
+int64_t fc_now_ns(void);
+
 /* A new device for cfg (NULL when out of memory). stats_path, when not NULL or
  * empty, names the file rewritten with the frame counters after each DQBUF. */
 struct fc_device *fc_device_new(const struct fc_config *cfg, const char *stats_path);

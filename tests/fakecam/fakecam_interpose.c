@@ -52,13 +52,6 @@ static int fail(int err)
     return -1;
 }
 
-static int64_t now_ns(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
 static void sleep_ns(int64_t ns)
 {
     struct timespec ts = {ns / 1000000000LL, ns % 1000000000LL};
@@ -259,7 +252,7 @@ static int poll_mixed(struct pollfd *fds, nfds_t n, int timeout_ms)
     struct pollfd *real = n <= 16 ? small : malloc(n * sizeof *real);
     if (!real)
         return fail(ENOMEM);
-    int64_t deadline = timeout_ms < 0 ? INT64_MAX : now_ns() + timeout_ms * 1000000LL;
+    int64_t deadline = timeout_ms < 0 ? INT64_MAX : fc_now_ns() + timeout_ms * 1000000LL;
     int result;
     for (;;) {
         int64_t wait = -1;
@@ -279,7 +272,7 @@ static int poll_mixed(struct pollfd *fds, nfds_t n, int timeout_ms)
         }
         pthread_mutex_unlock(&lock);
 
-        int64_t now = now_ns();
+        int64_t now = fc_now_ns();
         if (ready || now >= deadline)
             wait = 0;
         else if (deadline != INT64_MAX && (wait < 0 || wait > deadline - now))
@@ -296,7 +289,7 @@ static int poll_mixed(struct pollfd *fds, nfds_t n, int timeout_ms)
                 ready += real[i].revents != 0;
             }
         }
-        if (ready || now_ns() >= deadline) {
+        if (ready || fc_now_ns() >= deadline) {
             result = ready;
             break;
         }
