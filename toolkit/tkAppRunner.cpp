@@ -14,7 +14,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
-#include <cerrno>
+#include <cerrno>  // program_invocation_short_name
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +28,7 @@ int latestButton = 0;          // of the latest accepted press or release
 
 // freeglut's fatal errors: a message in our words, then exit(1).
 void onGlutError(const char* format, va_list args) {
-    std::printf("tk: window system error: ");
+    std::printf("tk: freeglut: ");
     std::vprintf(format, args);
     std::printf("\n");
     std::fflush(stdout);
@@ -57,11 +57,18 @@ void onDisplay() {
     firstFrameShown = true;
 }
 
-void onMouseButton(int button, int state, int x, int y) {
-    if (!firstFrameShown) return;
-    latestButton = button;
+// Drops mouse events until the first frame has been shown; from then on
+// records the event's position in the application before its callback.
+bool acceptMouseAt(int x, int y) {
+    if (!firstFrameShown) return false;
     app->eventX = x;
     app->eventY = y;
+    return true;
+}
+
+void onMouseButton(int button, int state, int x, int y) {
+    if (!acceptMouseAt(x, y)) return;
+    latestButton = button;
     if (state == GLUT_DOWN)
         app->mousePressed(x, y, button);
     else
@@ -69,17 +76,11 @@ void onMouseButton(int button, int state, int x, int y) {
 }
 
 void onDrag(int x, int y) {
-    if (!firstFrameShown) return;
-    app->eventX = x;
-    app->eventY = y;
-    app->mouseDragged(x, y, latestButton);
+    if (acceptMouseAt(x, y)) app->mouseDragged(x, y, latestButton);
 }
 
 void onMove(int x, int y) {
-    if (!firstFrameShown) return;
-    app->eventX = x;
-    app->eventY = y;
-    app->mouseMoved(x, y);
+    if (acceptMouseAt(x, y)) app->mouseMoved(x, y);
 }
 
 void onKeyDown(unsigned char key, int, int) {
@@ -124,7 +125,6 @@ void tkSetupOpenGL(int width, int height, int screenMode) {
     openWindow(width, height, screenMode);
     tkX11ExitOnLostDisplay();
 
-    glewExperimental = GL_TRUE;
     const GLenum glew = glewInit();
     if (glew != GLEW_OK)
         std::printf("tk: GLEW could not read the GL's extensions (%s); using plain GL 1.1\n",
