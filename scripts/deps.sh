@@ -3,9 +3,9 @@
 # that are not installed yet; uses sudo when not root. Usage: deps.sh run|test
 set -euo pipefail
 
-run_pkgs="build-essential cmake pkg-config freeglut3-dev libglu1-mesa-dev libglew-dev
+run_pkgs="build-essential cmake pkg-config freeglut3-dev libglu1-mesa-dev libglew-dev libx11-dev
           libyuv-dev libturbojpeg0-dev"
-test_pkgs="$run_pkgs xvfb xauth xdotool x11-utils libx11-dev libgtest-dev libbenchmark-dev python3
+test_pkgs="$run_pkgs xvfb xauth xdotool x11-utils libgtest-dev libbenchmark-dev python3
            clang libclang-rt-14-dev valgrind libv4l-dev"
 
 case "${1:-run}" in
