@@ -25,6 +25,8 @@ namespace {
 tkBaseApp* app = nullptr;
 bool firstFrameShown = false;  // mouse events count only from then on
 int latestButton = 0;          // of the latest accepted press or release
+int windowWidth = 0;           // the window's current size, kept up to date by
+int windowHeight = 0;          // onReshape: asking X for it each frame is a round trip
 
 // freeglut's fatal errors: a message in our words, then exit(1).
 void onGlutError(const char* format, va_list args) {
@@ -50,8 +52,13 @@ void onIdle() {
     glutPostRedisplay();
 }
 
+void onReshape(int width, int height) {
+    windowWidth = width;
+    windowHeight = height;
+}
+
 void onDisplay() {
-    tkBeginFrame(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    tkBeginFrame(windowWidth, windowHeight);
     app->draw();
     glutSwapBuffers();
     firstFrameShown = true;
@@ -144,6 +151,8 @@ void tkRunApp(tkBaseApp* application) {
     glutCloseFunc(onClose);
     glutIdleFunc(onIdle);
     glutDisplayFunc(onDisplay);
+    onReshape(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    glutReshapeFunc(onReshape);
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onDrag);
     glutPassiveMotionFunc(onMove);
