@@ -46,7 +46,7 @@ void tkInitDrawingState() {
 void tkBeginFrame(int width, int height) {
     glViewport(0, 0, width, height);
     glClearColor(background.r, background.g, background.b, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     // Window pixels: (0, 0) top-left, (width, height) bottom-right.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

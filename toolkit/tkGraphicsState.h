@@ -8,6 +8,7 @@
 void tkInitDrawingState();
 
 // Starts a frame in a window of width x height: viewport over the whole window,
-// projection in window pixels (origin top-left, y down), everything cleared
-// with the background colour (colour and depth).
+// projection in window pixels (origin top-left, y down), the colour buffer cleared
+// with the background colour. The depth buffer is left as it is: nothing draws
+// with a depth test, so clearing it would be a second full-window pass for nothing.
 void tkBeginFrame(int width, int height);
