@@ -9,7 +9,8 @@ from picker import BLACK, PickerTest, fill_colour, margin_sample, picks_from, vi
 
 class Picking(PickerTest):
     def test_corners_and_centre_of_the_view(self):
-        for x, y in [(20, 20), (659, 20), (20, 499), (659, 499), (340, 260)]:
+        # (459, 220) shows camera pixel (200, 200): channels above 127 reach the fill as they are.
+        for x, y in [(20, 20), (659, 20), (20, 499), (659, 499), (340, 260), (459, 220)]:
             with self.subTest(point=(x, y)):
                 self.assertPicks(x, y)
 
