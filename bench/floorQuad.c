@@ -2,14 +2,27 @@
  * to show a 640x480 camera-sized image in a 680x520 window. A freeglut window,
  * one RGB texture filled once, and per frame: clear, one textured quad, swap,
  * with the next frame asked for from the idle callback as the program's run
- * loop does. Relies on freeglut and legacy OpenGL only. */
+ * loop does. With the argument "fill" it also covers the whole window with an
+ * opaque rectangle first, as the program's picked-colour fill does, which shows
+ * how much of the program's cost is that inherent full-window pass.
+ * Relies on freeglut and legacy OpenGL only. */
 #include <GL/freeglut.h>
 #include <stdlib.h>
+#include <string.h>
 
 enum { W = 640, H = 480, WINDOW_W = 680, WINDOW_H = 520 };
 
+static int fill;
+
 static void display(void) {
     glClear(GL_COLOR_BUFFER_BIT);
+    if (fill) {
+        glDisable(GL_TEXTURE_2D);
+        glColor3f(0.2f, 0.4f, 0.6f);
+        glRectf(0, 0, WINDOW_W, WINDOW_H);
+        glColor3f(1, 1, 1);
+        glEnable(GL_TEXTURE_2D);
+    }
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0); glVertex2f(20, 20);
     glTexCoord2f(1, 0); glVertex2f(20 + W, 20);
@@ -23,6 +36,7 @@ static void idle(void) { glutPostRedisplay(); }
 
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
+    fill = argc > 1 && strcmp(argv[1], "fill") == 0;
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(WINDOW_W, WINDOW_H);
     glutCreateWindow("");

@@ -9,7 +9,10 @@ build=${1:-build}
 . "$build/bench/paths.sh"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# Repetitions interleaved at random, so that a busy spell of the machine falls
+# on all figures alike rather than on one side of a ratio.
 gb=(--benchmark_repetitions="${BENCH_REPETITIONS:-10}" --benchmark_report_aggregates_only=true
+    --benchmark_enable_random_interleaving=true
     --benchmark_min_time="${BENCH_MIN_TIME:-0.1}" --benchmark_out_format=json)
 
 "$kernels" "${gb[@]}" --benchmark_out="$out/kernels.json" >/dev/null

@@ -16,6 +16,8 @@ for fmt in ("YUYV", "NV12", "I420", "RGB24", "BGR24", "MJPEG"):
 ROWS += [
     ("upload/tkTexture::loadData", "upload/glTexImage2D"),
     ("whole/program/cpu_us_per_frame", "whole/floor/cpu_us_per_frame"),
+    ("whole/floorFill/cpu_us_per_frame", "whole/floor/cpu_us_per_frame"),
+    ("whole/program/cpu_us_per_frame", "whole/floorFill/cpu_us_per_frame"),
     ("whole/program/fps", "whole/floor/fps"),
     ("whole/program/mirrored", "whole/program/delivered"),
     ("whole/program/repeated", None),

@@ -4,7 +4,9 @@ against the fake camera at 30 fps, and the floor (one textured quad per
 frame), each run for a fixed time after a short settle. Reads CPU time from
 /proc, frames shown and frames mirrored from the frameCounter preload, frames
 delivered from the fake camera's FAKECAM_STATS. Prints the medians over the
-repetitions as Google Benchmark style JSON, for table.py.
+repetitions as Google Benchmark style JSON, for table.py. The floor runs twice:
+as is, and with the full-window fill the program also draws ("floorFill"), so
+the table shows how much of the gap that inherent pass is.
 
 Usage: wholeProgram.py PROGRAM FLOOR COUNTER_LIB FAKECAM_LIB [SECONDS [REPETITIONS]]"""
 import json
@@ -90,14 +92,15 @@ def main():
     program, floor, counter, fakecam = sys.argv[1:5]
     seconds = float(sys.argv[5]) if len(sys.argv) > 5 else 5
     reps = int(sys.argv[6]) if len(sys.argv) > 6 else 3
-    results = {"program": [], "floor": []}
+    results = {"program": [], "floor": [], "floorFill": []}
     for _ in range(reps):
         results["program"].append(run_once([program], [fakecam, counter], seconds, True))
         results["floor"].append(run_once([floor], [counter], seconds, False))
+        results["floorFill"].append(run_once([floor, "fill"], [counter], seconds, False))
     rows = []
     for who, runs in results.items():
         for key in runs[0]:
-            if who == "floor" and key not in ("cpu_us_per_frame", "fps"):
+            if who != "program" and key not in ("cpu_us_per_frame", "fps"):
                 continue
             unit = "us" if key == "cpu_us_per_frame" else ""
             rows.append({"name": f"whole/{who}/{key}", "aggregate_name": "median",
