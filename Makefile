@@ -45,7 +45,7 @@ sanitize-build:
 
 # ctest runs a 60-second version of the same test.
 soak: deps-test build
-	SOAK_SECONDS=600 ctest --test-dir $(BUILD) -R '^reliability_soak$$' --output-on-failure
+	SOAK_SECONDS=600 ctest --test-dir $(BUILD) -R '^reliability_soak$$' --verbose
 
 bench: deps-test build
 	./scripts/with-xvfb.sh ./bench/run.sh $(BUILD)

@@ -3,9 +3,9 @@
 // followed by the buffer it mapped; the converter is set up as the camera sets it
 // up and then converts that buffer. A crash, a sanitizer report, a read or write
 // past either buffer or a hang is a finding.
-// Both the driver's buffer and the RGB output sit flush against an inaccessible
-// page, so even libyuv and TurboJPEG, which are not instrumented, fault on the
-// first byte they touch beyond them.
+// Both the frame (its bytesused bytes) and the RGB output sit flush against an
+// inaccessible page, so even libyuv and TurboJPEG, which are not instrumented,
+// fault on the first byte they touch beyond them.
 // FRAME_FUZZ_FORMAT=NV12 (a name from frameInput.h) fixes the format, so that
 // each format can be fuzzed from its own corpus.
 #include "frameInput.h"
@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,14 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (!converter.init(fourcc, h.srcWidth, h.srcHeight, h.bytesPerLine, h.dstWidth, h.dstHeight))
         return 0;
 
-    GuardedBuffer driver(size - frameInput::kHeaderBytes);
-    if (driver.size()) memcpy(driver.data(), input + frameInput::kHeaderBytes, driver.size());
     // The camera drops a buffer whose bytesused exceeds its length before
-    // converting it, so the claimed count is folded into what the buffer holds.
-    const size_t bytesused = h.bytesUsed % (driver.size() + 1);
+    // converting it, so a larger claim stands for the whole buffer here. The
+    // frame ends at bytesused: reading further is a finding too.
+    GuardedBuffer frame(std::min<size_t>(h.bytesUsed, size - frameInput::kHeaderBytes));
+    if (frame.size()) memcpy(frame.data(), input + frameInput::kHeaderBytes, frame.size());
 
     GuardedBuffer rgb(size_t(h.dstWidth) * h.dstHeight * 3);
-    converter.convert(driver.data(), bytesused, rgb.data());
-    converter.convert(driver.data(), bytesused, rgb.data());  // a second frame into the same memory
+    converter.convert(frame.data(), frame.size(), rgb.data());
+    converter.convert(frame.data(), frame.size(), rgb.data());  // a second frame into the same memory
     return 0;
 }

@@ -53,15 +53,18 @@ class FaultCase:
 
 
 class FaultTest(unittest.TestCase):
-    """One private X server per test; run_cases starts the program once per case."""
+    """One private X server per test; run_cases starts the program once per case.
+    patience: seconds to wait for each thing the window should show."""
+
+    patience = 5
 
     def setUp(self):
         self.display = harness.Display()
         self.addCleanup(self.display.close)
 
-    def start(self, cameras, stats=False):
-        app = harness.App(self.display, argv=[os.environ["COLORPICKER"]], cameras=cameras,
-                          stats=stats)
+    def start(self, cameras, stats=False, wrapper=(), env=None):
+        app = harness.App(self.display, argv=[*wrapper, os.environ["COLORPICKER"]],
+                          cameras=cameras, stats=stats, env=env)
         self.addCleanup(app.kill)
         return app
 
@@ -86,20 +89,20 @@ class FaultTest(unittest.TestCase):
     def assertRedrawnFor(self, app, x, y, picture, exact=True):
         app.move(x, y)
         if picture == NONE:
-            image = app.wait_until(lambda im: crosshair_at(im, x, y), timeout=5)
+            image = app.wait_until(lambda im: crosshair_at(im, x, y), timeout=self.patience)
             self.assertEqual(fill_colour(image, x, y), BLACK)
             if in_view(x, y):
                 self.assertEqual(image.pixel(x, y), BLACK)
         else:
-            app.wait_until(lambda im: fill_follows(im, x, y, exact), timeout=5)
+            app.wait_until(lambda im: fill_follows(im, x, y, exact), timeout=self.patience)
 
-    def assertPictureChanges(self, app, timeout=5):
+    def assertPictureChanges(self, app):
         first = app.grab().pixel(*PICTURE_SAMPLE)
-        app.wait_until(lambda im: im.pixel(*PICTURE_SAMPLE) != first, timeout=timeout)
+        app.wait_until(lambda im: im.pixel(*PICTURE_SAMPLE) != first, timeout=self.patience)
 
     def assertQuitsWithEscape(self, app):
         app.key("Escape")
-        status = app.wait_exit(timeout=10)
+        status = app.wait_exit(timeout=2 * self.patience)
         self.assertNotRegex(app.output(), SANITIZER_REPORT)
         self.assertEqual(status, 0, app.output())
 
