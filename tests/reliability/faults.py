@@ -112,13 +112,14 @@ def frame_number(image, point=PICTURE_SAMPLE):
     return harness.decode_coords(image.pixel(*point))[2]
 
 
-def wait_still(app, timeout=10, span=0.4, step=0.2):
-    """Waits until the picture has shown one frame for span seconds; returns it."""
+def wait_still(app, timeout=10, looks=3, step=0.2):
+    """Waits until `looks` grabs, step seconds apart, show one and the same frame;
+    returns its number."""
     deadline = time.monotonic() + timeout
     seen = []
     while time.monotonic() < deadline:
-        seen = (seen + [frame_number(app.grab())])[-int(span / step + 1):]
-        if len(seen) > span / step and len(set(seen)) == 1:
+        seen = (seen + [frame_number(app.grab())])[-looks:]
+        if len(seen) == looks and len(set(seen)) == 1:
             return seen[0]
         time.sleep(step)
     raise AssertionError("the picture never stood still within %ss: frames %s" % (timeout, seen))
