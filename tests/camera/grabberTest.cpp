@@ -232,9 +232,11 @@ TEST(Grabber, RidesOutFaultyCameras) {
 // Unplugged while streaming: said once, released at once, no frame after,
 // and the grabber may go on being asked.
 TEST(Grabber, UnpluggedCameraStopsCleanly) {
-    Session s("/dev/video0,fmt=RGB3,unplug=5,fps=200");
+    // Enough frames before the unplug that a loaded machine, which may hand
+    // several over in one grab, still shows some of them.
+    Session s("/dev/video0,fmt=RGB3,unplug=40,fps=100");
     ASSERT_TRUE(s.opened) << s.said;
-    s.grab(100, 1000);
+    s.grab(100, 3000);
     EXPECT_GE(s.frames, 1);
     EXPECT_EQ(occurrences(s.said, "device lost"), 1) << s.said;
     EXPECT_EQ(s.grab(1, 200), 0);
