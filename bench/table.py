@@ -9,7 +9,7 @@ MIRROR = [f"mirror/{{}}/{s}" for s in ("640/480", "1280/720", "1920/1080")]
 ROWS = []
 for m in MIRROR:
     for ref in ("memcpy", "RGB24Mirror", "plainLoop"):
-        ROWS.append((m.format("mirrorRowsRGB"), m.format(ref)))
+        ROWS.append((m.format("mirrorRowsBest"), m.format(ref)))
 for fmt in ("YUYV", "NV12", "I420", "RGB24", "BGR24", "MJPEG"):
     for ref in ("bare", "libv4lconvert"):
         ROWS.append((f"convert/{fmt}/tkPixelConverter", f"convert/{fmt}/{ref}"))

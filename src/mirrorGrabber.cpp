@@ -46,7 +46,7 @@ mirrorGrabber::~mirrorGrabber() {
 void mirrorGrabber::update() {
     camera.grabFrame();
     if (!camera.isFrameNew()) return;
-    mirrorRowsRGB(camera.getPixels(), mirrored, width, height);
+    mirrorRowsBest(camera.getPixels(), mirrored, width, height);
     texture.loadData(mirrored, width, height, GL_RGB);
 }
 
@@ -70,6 +70,3 @@ unsigned char* mirrorGrabber::getColor(int px, int py) {
 }
 
 // One pass over the frame with the fastest row mirror the CPU supports.
-void mirrorRowsRGB(const unsigned char* src, unsigned char* dst, int width, int height) {
-    mirrorRowsBest(src, dst, width, height);
-}

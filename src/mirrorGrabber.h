@@ -35,7 +35,3 @@ public:
 private:
     void init(int x, int y, int width, int height);
 };
-
-// Writes each row of the width x height RGB image src into dst in reverse pixel
-// order (pixel c of a row lands at width - 1 - c). src and dst must not overlap.
-void mirrorRowsRGB(const unsigned char* src, unsigned char* dst, int width, int height);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mirrorGrabber.h"
+#include "mirrorRows.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST_P(MirrorSizes, EveryPixelLandsInTheMirroredColumnOfItsRow) {
     const auto frame = patternFrame(w, h, 7);
     const auto before = frame;
     std::vector<unsigned char> out(frame.size(), 0xEE);
-    mirrorRowsRGB(frame.data(), out.data(), w, h);
+    mirrorRowsBest(frame.data(), out.data(), w, h);
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
             for (int k = 0; k < 3; ++k)
@@ -51,7 +51,7 @@ TEST(Mirror, FullFrameCornersAndMiddleColumns) {
     const int w = 640, h = 480;
     const auto frame = patternFrame(w, h, 0);
     std::vector<unsigned char> out(frame.size());
-    mirrorRowsRGB(frame.data(), out.data(), w, h);
+    mirrorRowsBest(frame.data(), out.data(), w, h);
     struct { size_t from, to; } moves[] = {
         {0, 1917},            // top-left to top-right
         {1917, 0},            // top-right to top-left
@@ -67,7 +67,7 @@ TEST(Mirror, FullFrameCornersAndMiddleColumns) {
 TEST(Mirror, ColoursKeepTheirByteOrder) {
     const unsigned char frame[] = {255, 0, 0, 0, 255, 0, 0, 0, 255};  // red, green, blue
     unsigned char out[9] = {};
-    mirrorRowsRGB(frame, out, 3, 1);
+    mirrorRowsBest(frame, out, 3, 1);
     const unsigned char expected[] = {0, 0, 255, 0, 255, 0, 255, 0, 0};  // blue, green, red
     EXPECT_TRUE(std::equal(out, out + 9, expected));
 }
@@ -76,9 +76,9 @@ TEST(Mirror, SecondFrameLeavesNothingOfTheFirst) {
     const int w = 37, h = 9;
     const auto first = patternFrame(w, h, 1), second = patternFrame(w, h, 2);
     std::vector<unsigned char> out(first.size()), expected(first.size());
-    mirrorRowsRGB(first.data(), out.data(), w, h);
-    mirrorRowsRGB(second.data(), out.data(), w, h);
-    mirrorRowsRGB(second.data(), expected.data(), w, h);
+    mirrorRowsBest(first.data(), out.data(), w, h);
+    mirrorRowsBest(second.data(), out.data(), w, h);
+    mirrorRowsBest(second.data(), expected.data(), w, h);
     EXPECT_EQ(out, expected);
 }
 
