@@ -1,9 +1,9 @@
 // After set-up, taking frames allocates nothing: neither the conversions nor a
 // grabber streaming from the fake camera (run with LD_PRELOAD naming it). Every
-// allocation in this process is counted by replacing malloc and its kin with
-// counting forwarders to glibc's own. MJPEG is left out: TurboJPEG's decoder
-// takes its working memory per image. Skipped under sanitizers, which replace
-// the allocator themselves.
+// allocation in this process, on any thread, is counted (allocationCounter.h).
+// MJPEG is left out: TurboJPEG's decoder takes its working memory per image.
+// Skipped under sanitizers, which replace the allocator themselves.
+#include "allocationCounter.h"
 #include "frames.h"
 #include "tkVideoGrabber.h"
 #include "v4l2/tkPixelConvert.h"
@@ -11,45 +11,9 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define COUNTING 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define COUNTING 0
-#endif
-#endif
-#ifndef COUNTING
-#define COUNTING 1
-#endif
-
-static long allocations = 0;
-
-#if COUNTING
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t n) { ++allocations; return __libc_malloc(n); }
-void* calloc(size_t n, size_t size) { ++allocations; return __libc_calloc(n, size); }
-void* realloc(void* p, size_t n) { ++allocations; return __libc_realloc(p, n); }
-void* memalign(size_t align, size_t n) { ++allocations; return __libc_memalign(align, n); }
-void* aligned_alloc(size_t align, size_t n) { ++allocations; return __libc_memalign(align, n); }
-int posix_memalign(void** p, size_t align, size_t n) {
-    ++allocations;
-    *p = __libc_memalign(align, n);
-    return *p ? 0 : ENOMEM;
-}
-void free(void* p) { __libc_free(p); }
-}
-#endif
 
 namespace {
 
@@ -59,7 +23,7 @@ const uint32_t kRawFormats[] = {V4L2_PIX_FMT_RGB24, V4L2_PIX_FMT_BGR24, V4L2_PIX
 }  // namespace
 
 TEST(NoAllocation, ConversionsAfterInit) {
-    if (!COUNTING) GTEST_SKIP() << "the sanitizer owns the allocator";
+    if (!allocationCountingAvailable()) GTEST_SKIP() << "the sanitizer owns the allocator";
     struct Size {
         int srcW, srcH;
     };
@@ -73,15 +37,15 @@ TEST(NoAllocation, ConversionsAfterInit) {
             std::vector<uint8_t> out(640 * 480 * 3);
             tkPixelConverter conv;
             ASSERT_TRUE(conv.init(fourcc, s.srcW, s.srcH, 0, 640, 480));
-            const long before = allocations;
+            startCountingAllocations(CountedThreads::allThreads);
             for (int i = 0; i < 20; ++i)
                 ASSERT_EQ(conv.convert(frame.data(), frame.size(), out.data()), tkConvertResult::ok);
-            EXPECT_EQ(allocations - before, 0);
+            EXPECT_EQ(stopCountingAllocations().total(), 0u);
         }
 }
 
 TEST(NoAllocation, GrabbingAfterTheFirstFrame) {
-    if (!COUNTING) GTEST_SKIP() << "the sanitizer owns the allocator";
+    if (!allocationCountingAvailable()) GTEST_SKIP() << "the sanitizer owns the allocator";
     // The fake makes its frames in this process too, and its YUV encoders
     // (libyuv) allocate rows per frame: RGB formats here, the YUV conversions
     // on their own above.
@@ -98,13 +62,13 @@ TEST(NoAllocation, GrabbingAfterTheFirstFrame) {
             frames += grabber.isFrameNew();
         }
         ASSERT_EQ(frames, 1);
-        const long before = allocations;
+        startCountingAllocations(CountedThreads::allThreads);
         for (int i = 0; i < 5000 && frames < 30; ++i, usleep(1000)) {
             grabber.grabFrame();
             frames += grabber.isFrameNew();
         }
-        const long during = allocations - before;
+        const size_t during = stopCountingAllocations().total();
         EXPECT_EQ(frames, 30);
-        EXPECT_EQ(during, 0);
+        EXPECT_EQ(during, 0u);
     }
 }
